@@ -51,8 +51,11 @@ bool TSkinChoice::eventFilter(QObject* watched, QEvent* event)
         ApplySkin(w <= static_cast<WPARAM>(std::numeric_limits<int32_t>::max()) ? static_cast<int32_t>(w) : 0);
         return true;
     }
-    if (event->type() == QEvent::Show && !shownBefore_) {
-        shownBefore_ = true;
+    // The first show polishes the window before its children and before its first
+    // layout: the saved skin then styles each widget once, not a second time after a
+    // polish in the desktop's look.
+    if (event->type() == QEvent::Polish && !skinnedBefore_) {
+        skinnedBefore_ = true;
         ApplySavedSkin();
     }
     return false;

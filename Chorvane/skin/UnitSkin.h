@@ -1,7 +1,8 @@
 #pragma once
 // The skin choice of the main window: a Skin menu item posts the skin message to the
 // main window and saves the number in config.ini at once; the message, when it
-// arrives, applies the skin. The main window's first show applies the saved skin.
+// arrives, applies the skin. The main window's first show applies the saved skin, as
+// the window is polished.
 
 #include "automation.h"
 #include "skin_engine.h"
@@ -20,7 +21,7 @@ public:
     // WM_USER + 100 (1124), the skin number as wParam.
     static constexpr UINT kSkinMessage = WM_USER + 100;
 
-    // Watches `mainWindow` (its messages and its first show) and lives as its child.
+    // Watches `mainWindow` (its messages and its first polish) and lives as its child.
     TSkinChoice(QWidget* mainWindow, const TfrmCommon& common);
 
     // Hands the file of the number (Silver.ssk outside 1 ... 18) to the skin engine. A
@@ -42,5 +43,5 @@ private:
     QWidget* mainWindow_;
     const TfrmCommon& common_;
     SkinEngine engine_;
-    bool shownBefore_ = false;
+    bool skinnedBefore_ = false;
 };
