@@ -6,15 +6,40 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QEvent>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
 
 static void InitToolbarIcons() { Q_INIT_RESOURCE(toolbar_icons); }
+
+namespace {
+
+// A toolbar picture at 32 pixels, and at 64 where a screen has more than one device pixel
+// to a pixel. The reader is told the files are PNG: guessing would load every image
+// plugin (and with them an SVG renderer) to ask each.
+QIcon ToolbarPicture(QLatin1String name)
+{
+    QIcon icon;
+    const bool sharp = qApp->devicePixelRatio() > 1.0;
+    for (const char* suffix : {"", "@2x"}) {
+        if (!sharp && *suffix) break;
+        QImageReader reader(QStringLiteral(":/commands/icons/%1%2.png").arg(name, QLatin1String(suffix)), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage picture = reader.read();
+        if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+    }
+    return icon;
+}
+
+}  // namespace
 
 namespace {
 
@@ -123,7 +148,7 @@ void TMainCommands::bindToolBar()
     for (const Button& b : buttons) {
         auto* button = windows_.main->findChild<QToolButton*>(QLatin1String(b.name));
         if (!button) continue;
-        button->setIcon(QIcon(QStringLiteral(":/commands/icons/%1.svg").arg(QLatin1String(b.icon))));
+        button->setIcon(ToolbarPicture(QLatin1String(b.icon)));
         button->setToolTip(b.hint);
         connect(button, &QToolButton::clicked, this, [this, handler = b.handler] { run(handler); });
     }
