@@ -141,16 +141,20 @@ QWidget* TfrmMain::buildLeftPanel()
         if (common_) common_->OpenAddress(path.toStdString());
     });
     connect(History, &THistory::message, this, [this](const QString& text) { message_box::Show(this, text); });
-    PageControl->addTab(SongTree->TabSheetSongList, SongTree->TabSheetSongList->windowTitle());
+    PageControl->addTab(SongTree->TabSheetSongList, QString());
     // The history tab's page holds the list, which keeps its own name.
     auto* historyPage = new QWidget(PageControl);
     historyPage->setObjectName("TabSheetHistory");
     auto* historyLayout = new QVBoxLayout(historyPage);
     historyLayout->setContentsMargins(0, 0, 0, 0);
     historyLayout->addWidget(History->ListViewHistory);
-    PageControl->addTab(historyPage, QStringLiteral("录音历史"));
-    // The history tab is the one shown at start.
+    PageControl->addTab(historyPage, QString());
+    // The history tab is the one shown at start. Choosing it lays the tabs out, so their
+    // captions come after: the language file replaces them before the first show, and a
+    // start in English then never loads a Chinese font for them.
     PageControl->setCurrentWidget(historyPage);
+    PageControl->setTabText(0, SongTree->TabSheetSongList->windowTitle());
+    PageControl->setTabText(1, QStringLiteral("录音历史"));
     layout->addWidget(PageControl, 1);
     auto* searchRow = new QHBoxLayout;
     EditSearch = SongTree->EditSearch;
@@ -319,6 +323,18 @@ void TfrmMain::placeMeter()
     if (SUCCEEDED(meter_.As(IID_IOleObject, &ole))) (void)ole->GetExtent(DVASPECT_CONTENT, &extent);
     window->InPlaceActivate(parent, 5, 6, component_shell::HimetricToPixels(extent.cx),
                             component_shell::HimetricToPixels(extent.cy), &meterWindow_);
+}
+
+void TfrmMain::setVisible(bool visible)
+{
+    // The texts of every window come before the first show lays this one out.
+    if (visible && !textsApplied_) {
+        textsApplied_ = true;
+        RunHandler(this, [this] {
+            if (common_) language_.ApplyLanguage(common_->LanguageFilePath());
+        });
+    }
+    QMainWindow::setVisible(visible);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

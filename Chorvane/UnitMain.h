@@ -82,13 +82,11 @@ public:
 
     // ---- Start-up and close ----------------------------------------------------------
     void FormShow();
-    // The first show's steps that query the sound server's sources, read the history and
+    // The first show's steps that ask the mixers and the sound server, read the history and
     // start the downloads: right after the first paint, so they never hold the window up.
     void FormShowAfterPaint();
     // True once the steps after the first paint have run (or stopped at an error).
     [[nodiscard]] bool firstShowFinished() const { return afterPaintDone_; }
-    // True once the window has been painted (firstPainted was emitted).
-    [[nodiscard]] bool firstPaintDone() const { return !firstPaint_; }
     void FillDriverLists();
     void PrepareMicrophone();
     void SelectStereoMix();
@@ -151,6 +149,10 @@ signals:
     // The window was painted for the first time: the welcome dialog may follow.
     void firstPainted();
 
+public:
+    // Before the first show lays the window out, the language file gives every window its texts.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -199,6 +201,7 @@ private:
     QString lastAccompanimentFolder_;
     QStringList driverList_;
     bool firstPaint_ = true;
+    bool textsApplied_ = false;
     bool firstShowDone_ = false;
     bool afterPaintDone_ = false;
     uint8_t savedMicrophoneMute_ = 0;

@@ -15,15 +15,10 @@
 
 void TfrmMain::FormShow()
 {
-    // The texts of every window, before anything is shown in them.
-    if (common_) language_.ApplyLanguage(common_->LanguageFilePath());
+    // The texts of every window are in place (setVisible).
     const QString componentError = ComponentErrorText();
     take_->SetMissingComponents(componentError);
     if (!componentError.isEmpty()) message_box::Show(this, componentError);
-    newerMixer_ = mixers_ ? mixers_->IsVistaOrLater() : true;
-    FillDriverLists();
-    PrepareMicrophone();
-    SelectStereoMix();
     ShowLyricFileFields(false);
     if (display_) display_->ClearPicture();
     connect(this, &TfrmMain::firstPainted, this, [this] {
@@ -35,6 +30,12 @@ void TfrmMain::FormShow()
 
 void TfrmMain::FormShowAfterPaint()
 {
+    // The steps that ask the sound server or the mixers come after the first paint, which
+    // never waits for them.
+    newerMixer_ = mixers_ ? mixers_->IsVistaOrLater() : true;
+    FillDriverLists();
+    PrepareMicrophone();
+    SelectStereoMix();
     emit sourceListWanted();
     // An unreadable history raises its error here, and the steps after it are not taken.
     if (!History->FilePath().isEmpty()) History->LoadHistory(History->FilePath());

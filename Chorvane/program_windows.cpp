@@ -42,45 +42,29 @@ ProgramWindows::ProgramWindows(std::unique_ptr<mixer::IMixerLibraries> mixers, c
     // made when it is first wanted, hands them over again at each show and on OK.
     TfrmMain* main = frmMain_.get();
     main->SetWorkingValues(recorder_settings::ToWorkingValues(recorder_settings::Read(frmCommon_->ConfigPath())));
-    // The welcome dialog greets the user at the first paint, while config.ini asks for it.
-    frmHelpDialog_ = new TfrmHelpDialog(*frmCommon_, main);
-    QObject::connect(main, &TfrmMain::firstPainted, frmHelpDialog_, &TfrmHelpDialog::ShowAtStart);
-    // The recording source dialog: built at the first show, rebuilt when the settings
-    // may have changed the mixer, released at close; each take records from its choice.
-    TfrmCommon* common = frmCommon_.get();
-    frmStereoMixer_ = new TfrmStereoMixer(
-        common->ConfigPath(), mixers_.get(),
-        {[main] { return main->mixerIndex(); },
-         [main](int32_t index) {
-             recorder_settings::WorkingValues values = main->workingValues();
-             values.mixerIndex = index;
-             main->SetWorkingValues(values);
-         },
-         [common] { source_choice::OpenSoundSettings([common] { common->OpenVistaRecordingHelp(); }); }},
-        main);
-    TfrmStereoMixer* sources = frmStereoMixer_;
-    QObject::connect(main, &TfrmMain::driverListsFilled, sources, &TfrmStereoMixer::SetDriverList);
-    // At start the dialog opens over the main window once that is painted, so that the
-    // main window's first paint does not wait for the dialog's; the keyboard stays with
-    // the main window, shown after the dialog as it used to be.
-    QObject::connect(main, &TfrmMain::recordingSourceDialogRequested, sources, [main, sources] {
-        if (main->firstPaintDone()) {
-            sources->show();
-            return;
-        }
-        QObject::connect(
-            main, &TfrmMain::firstPainted, sources,
-            [main, sources] {
-                sources->show();
-                main->activateWindow();
-            },
-            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // The welcome dialog greets the user after the first paint, while config.ini asks for it;
+    // it is made then, or when first wanted.
+    QObject::connect(
+        main, &TfrmMain::firstPainted, main,
+        [this] {
+            if (frmCommon_->ShowWelcomeDialogAtStart()) frmHelpDialog().ShowAtStart();
+        },
+        Qt::QueuedConnection);
+    // The recording source dialog: made after the first paint, when the main window wants
+    // its list of sources, or when it is first wanted before that; the list is rebuilt when
+    // the settings may have changed the mixer and released at close; each take records
+    // from its choice.
+    // At start it opens over the painted main window, and the keyboard stays with the
+    // main window, as it used to be.
+    QObject::connect(main, &TfrmMain::recordingSourceDialogRequested, main, [this, main] {
+        frmStereoMixer().show();
+        if (!main->firstShowFinished()) main->activateWindow();
     });
-    QObject::connect(main, &TfrmMain::sourceListWanted, sources, &TfrmStereoMixer::BuildSourceList);
-    QObject::connect(main, &TfrmMain::sourceListReleased, sources, &TfrmStereoMixer::ReleaseSourceList);
-    QObject::connect(sources, &TfrmStereoMixer::statusMessage, main,
-                     [main](const QString& text) { main->statusBar()->showMessage(text, 8000); });
-    main->SetRecordingSource([sources] { return sources->SourceForTake(); });
+    QObject::connect(main, &TfrmMain::sourceListWanted, main, [this] { frmStereoMixer().BuildSourceList(); });
+    QObject::connect(main, &TfrmMain::sourceListReleased, main, [this] {
+        if (frmStereoMixer_) frmStereoMixer_->ReleaseSourceList();
+    });
+    main->SetRecordingSource([this] { return frmStereoMixer().SourceForTake(); });
     // The audio editor window, shown by the history's Edit command with the recording opened in it.
     frmAudioEditor_ = std::make_unique<TfrmAudioEditor>(main);
     frmAudioEditor_->SetHomePageOpener([common = frmCommon_.get()] { common->OpenHomePage(); });
@@ -113,8 +97,6 @@ ProgramWindows::ProgramWindows(std::unique_ptr<mixer::IMixerLibraries> mixers, c
     QObject::connect(take, &TakeController::stateChanged, main, [this](bool running) {
         if (running && listenBack_) listenBack_->StopPlaying();
     });
-    QObject::connect(&main->take(), &TakeController::stateChanged, sources->PanelVoiceSource,
-                     &TVoiceSourcePanel::SetTakeRunning);
     // The saved skin at the main window's first show; the skin message at any time.
     skinChoice_ = new TSkinChoice(main, *frmCommon_);
     // The menu bar and the toolbar: the dialogs above, the display window, the skins.
@@ -122,7 +104,7 @@ ProgramWindows::ProgramWindows(std::unique_ptr<mixer::IMixerLibraries> mixers, c
     commanded.main = main;
     commanded.singButton = main->ButtonRecord;
     commanded.settings = [this] { return &frmSetting(); };
-    commanded.recordingSource = sources;
+    commanded.recordingSource = [this] { return &frmStereoMixer(); };
     commanded.display = frmDisplay_;
     commanded.showDisplay = [display = frmDisplay_] { display->ShowDisplay(); };
     commanded.clientArea = QSize(TfrmMain::kClientWidth, TfrmMain::kClientHeight);
@@ -139,6 +121,46 @@ TFrmDirectory& ProgramWindows::frmDirectory()
 {
     if (!frmSetting_) buildSettings();
     return *frmDirectory_;
+}
+
+TfrmHelpDialog& ProgramWindows::frmHelpDialog()
+{
+    if (!frmHelpDialog_) {
+        frmHelpDialog_ = new TfrmHelpDialog(*frmCommon_, frmMain_.get());
+        frmMain_->Language().ApplyTo(frmHelpDialog_);
+    }
+    return *frmHelpDialog_;
+}
+
+TfrmStereoMixer& ProgramWindows::frmStereoMixer()
+{
+    if (!frmStereoMixer_) buildSources();
+    return *frmStereoMixer_;
+}
+
+void ProgramWindows::buildSources()
+{
+    TfrmMain* main = frmMain_.get();
+    TfrmCommon* common = frmCommon_.get();
+    auto* sources = new TfrmStereoMixer(
+        common->ConfigPath(), mixers_.get(),
+        {[main] { return main->mixerIndex(); },
+         [main](int32_t index) {
+             recorder_settings::WorkingValues values = main->workingValues();
+             values.mixerIndex = index;
+             main->SetWorkingValues(values);
+         },
+         [common] { source_choice::OpenSoundSettings([common] { common->OpenVistaRecordingHelp(); }); }},
+        main);
+    sources->SetDriverList(main->driverList());
+    QObject::connect(main, &TfrmMain::driverListsFilled, sources, &TfrmStereoMixer::SetDriverList);
+    QObject::connect(sources, &TfrmStereoMixer::statusMessage, main,
+                     [main](const QString& text) { main->statusBar()->showMessage(text, 8000); });
+    sources->PanelVoiceSource->SetTakeRunning(main->take().running());
+    QObject::connect(&main->take(), &TakeController::stateChanged, sources->PanelVoiceSource,
+                     &TVoiceSourcePanel::SetTakeRunning);
+    main->Language().ApplyTo(sources);
+    frmStereoMixer_ = sources;
 }
 
 TfrmListenBack& ProgramWindows::listenBack()
@@ -165,7 +187,7 @@ void ProgramWindows::buildSettings()
     setting->SetDefaultFolder([common = frmCommon_.get()] { return QString::fromStdString(common->DefaultOutputFolder()); });
     setting->SetDriverList(main->driverList());
     QObject::connect(main, &TfrmMain::driverListsFilled, setting, &TfrmSetting::SetDriverList);
-    QObject::connect(setting, &TfrmSetting::recordingSourcesOutdated, frmStereoMixer_, &TfrmStereoMixer::BuildSourceList);
+    QObject::connect(setting, &TfrmSetting::recordingSourcesOutdated, main, [this] { frmStereoMixer().BuildSourceList(); });
     frmDirectory_ = new TFrmDirectory(main);
     setting->SetFolderChooser(frmDirectory_);
     main->Language().ApplyTo(setting);

@@ -1,8 +1,9 @@
 #pragma once
 // The program's windows and shared objects, created in their fixed order and living
 // until the program ends: the main window, the display window, the lyric holder,
-// the shared services, the welcome dialog and the mixer libraries; the settings dialog,
-// its folder chooser and the listen-back window when they are first wanted.
+// the shared services and the mixer libraries; the welcome dialog, the recording source
+// dialog, the settings dialog, its folder chooser and the listen-back window when they are
+// first wanted.
 
 #include "mixer_interfaces.h"
 
@@ -40,15 +41,18 @@ public:
     TfrmCommon& frmCommon() { return *frmCommon_; }
     // The settings dialog and its folder chooser, made at the first call of either.
     TfrmSetting& frmSetting();
-    TfrmHelpDialog& frmHelpDialog() { return *frmHelpDialog_; }
+    // The welcome dialog, made at the first call.
+    TfrmHelpDialog& frmHelpDialog();
     TFrmDirectory& frmDirectory();
-    TfrmStereoMixer& frmStereoMixer() { return *frmStereoMixer_; }
+    // The recording source dialog, made at the first call (after the first paint at the latest).
+    TfrmStereoMixer& frmStereoMixer();
     TfrmAudioEditor& frmAudioEditor() { return *frmAudioEditor_; }
     TSkinChoice& skinChoice() { return *skinChoice_; }
     TMainCommands& commands() { return *commands_; }
 
 private:
     void buildSettings();
+    void buildSources();
     // The listen-back window, made when a take's mix first starts.
     TfrmListenBack& listenBack();
 
@@ -58,9 +62,9 @@ private:
     std::unique_ptr<TfrmLyric> frmLyric_;
     std::unique_ptr<TfrmCommon> frmCommon_;
     TfrmSetting* frmSetting_ = nullptr;      // child window of the main window, once made
-    TfrmHelpDialog* frmHelpDialog_;  // child window of the main window
+    TfrmHelpDialog* frmHelpDialog_ = nullptr;  // child window of the main window, once made
     TFrmDirectory* frmDirectory_ = nullptr;  // child window of the main window, made with the settings
-    TfrmStereoMixer* frmStereoMixer_;  // child window of the main window
+    TfrmStereoMixer* frmStereoMixer_ = nullptr;  // child window of the main window, once made
     std::unique_ptr<TfrmAudioEditor> frmAudioEditor_;  // a window of its own
     TfrmListenBack* listenBack_ = nullptr;  // child window of the main window, once made
     TSkinChoice* skinChoice_;  // child of the main window

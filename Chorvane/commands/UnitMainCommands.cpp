@@ -177,10 +177,11 @@ void TMainCommands::N2_1Click()
 
 void TMainCommands::N2_2Click()
 {
-    if (!windows_.recordingSource) return;
-    windows_.recordingSource->show();
-    windows_.recordingSource->raise();
-    windows_.recordingSource->activateWindow();
+    QWidget* sources = windows_.recordingSource ? windows_.recordingSource() : nullptr;
+    if (!sources) return;
+    sources->show();
+    sources->raise();
+    sources->activateWindow();
 }
 
 void TMainCommands::N2_3Click()

@@ -31,7 +31,7 @@ public:
         QMainWindow* main = nullptr;             // gets the menu bar; holds ToolButton1 ... ToolButton8
         QAbstractButton* singButton = nullptr;   // ButtonRecord: starts or stops a take
         std::function<QWidget*()> settings;      // the settings dialog, made at its first use
-        QWidget* recordingSource = nullptr;      // the recording source dialog
+        std::function<QWidget*()> recordingSource;  // the recording source dialog, made at its first use
         QWidget* display = nullptr;              // the display window
         std::function<void()> showDisplay;       // shows the display window where it belongs
         QSize clientArea;                        // the main window's size without the menu bar

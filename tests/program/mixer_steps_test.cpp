@@ -32,7 +32,7 @@ struct StartedProgram {
         QObject::connect(&windows->frmMain(), &TfrmMain::recordingSourceDialogRequested,
                          [this] { messages << QStringLiteral("source dialog"); });
         windows->frmMain().show();
-        test_support::SpinFor(50);
+        EXPECT_TRUE(test_support::SpinUntil([this] { return windows->frmMain().firstShowFinished(); }, 5000));
     }
     ~StartedProgram()
     {
