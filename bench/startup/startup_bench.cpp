@@ -1,6 +1,7 @@
-// Time from process start to the first paint of the main window, against a minimal
-// Qt window started the same way in the same run. Each is started 10 times, in turn;
-// the figure is the median of the ten rounds' ratios, with their spread.
+// Time from process start to the end of the main window's first paint (the window and
+// everything in it drawn), against a minimal Qt window started the same way in the same
+// run. Each is started 10 times, in turn; the figure is the median of the ten rounds'
+// ratios, with their spread.
 //     build/bin/startup_bench
 #include "UnitMain.h"
 #include "runs.h"
@@ -19,16 +20,23 @@
 
 namespace {
 
-// Prints "painted" and quits at the watched widget's first paint.
+// Prints "painted" and quits once the watched widget's first paint is over. The window's
+// own paint event comes first in a paint, before any widget inside it is drawn; what is
+// posted then runs when the whole window has been drawn and handed to the screen.
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::Paint && !done_) {
             done_ = true;
-            std::printf("painted\n");
-            std::fflush(stdout);
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    std::printf("painted\n");
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
