@@ -44,8 +44,11 @@ public:
     static void SetCaption(QObject* target, const QString& text);
 
 private:
-    void Apply(const language_keys::Key& key, const QString& value);
-    void ApplyAdded(const language_keys::AddedKey& added, const QString& value);
+    // The windows and controls one pass over the keys has found, each looked up once.
+    class Lookups;
+
+    void Apply(const language_keys::Key& key, const QString& value, Lookups& lookups);
+    void ApplyAdded(const language_keys::AddedKey& added, const QString& value, Lookups& lookups);
 
     QList<QPointer<QWidget>> roots_;
     QHash<QString, QString> texts_;  // "section/key" in lower case -> value

@@ -126,7 +126,9 @@ TEST_F(ProgramLanguage, WithTheFileRemovedEveryCaptionAndListedMessageIsEmpty)
     Start(emptyData.path().toStdString());
     for (const language_keys::Key& k : language_keys::Keys()) {
         if (k.target != language_keys::Target::Caption) continue;
-        if (QObject* target = Target(k.section, k.key)) EXPECT_EQ(CaptionOf(target), "") << k.section << "/" << k.key;
+        if (QObject* target = Target(k.section, k.key)) {
+            EXPECT_EQ(CaptionOf(target), "") << k.section << "/" << k.key;
+        }
     }
     EXPECT_EQ(QApplication::applicationDisplayName(), "");
     EXPECT_EQ(main().windowTitle(), "");
