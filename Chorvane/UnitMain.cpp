@@ -56,6 +56,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     stereoMixerMessage_ =
         tr("No stereo mix line was found on this sound card. Please choose the recording source yourself.");
 
+    // The components first: their making measures no text, so the font configuration,
+    // read on a thread of its own at start, has the longer to be ready for the first
+    // text the widgets measure.
+    createComponents();
     buildToolBar();
     auto* central = new QWidget(this);
     auto* columns = new QHBoxLayout(central);
@@ -72,7 +76,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     status->addWidget(panel);
     setStatusBar(status);
 
-    createComponents();
+    placeMeter();
+    take_ = std::make_unique<TakeController>(
+        TakeComponents{player_.get(), recorder_.get(), file_.get(), meter_.get(), ComponentErrorText()}, nullptr);
     connectTake();
     // The client area is fixed; the menu bar, when there is one, comes on top of it and
     // the window grows by its height (the commands keep it so).
@@ -289,9 +295,6 @@ void TfrmMain::createComponents()
             componentErrorDetail_ = QString::fromStdString(HResultText(hr));
         }
     }
-    placeMeter();
-    take_ = std::make_unique<TakeController>(
-        TakeComponents{player_.get(), recorder_.get(), file_.get(), meter_.get(), ComponentErrorText()}, nullptr);
 }
 
 QString TfrmMain::ComponentErrorText() const

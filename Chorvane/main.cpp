@@ -1,6 +1,7 @@
 #include "UnitMain.h"
 #include "monitor_loopback.h"
 #include "Unit_common.h"
+#include "font_warm_up.h"
 #include "program_start.h"
 #include "program_windows.h"
 #include "single_instance.h"
@@ -26,6 +27,7 @@ std::string Environment(const char* name)
 
 int main(int argc, char** argv)
 {
+    const FontWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Chorvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Chorvane"));

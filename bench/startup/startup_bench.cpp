@@ -4,6 +4,7 @@
 // ratios, with their spread.
 //     build/bin/startup_bench
 #include "UnitMain.h"
+#include "font_warm_up.h"
 #include "runs.h"
 #include "message_box.h"
 #include "program_windows.h"
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -47,6 +49,9 @@ private:
 
 int Child(int argc, char** argv, bool program)
 {
+    // The program's start begins reading the font configuration before it makes the application.
+    std::optional<FontWarmUp> fonts;
+    if (program) fonts.emplace();
     QApplication app(argc, argv);
     FirstPaint watch;
     message_box::SetSink([](const QString&) {});
