@@ -183,8 +183,8 @@ TEST_F(ProgramLanguage, AWindowThatArrivesWithMatchingNamesReceivesItsTexts)
     spliter->setObjectName("popMenuSpliter1");
     main().Language().AddWindow(&editor);
     main().show();
-    test_support::SpinFor(50);
-    // The recording source dialog, which arrived with its names, has its texts.
+    ASSERT_TRUE(test_support::SpinUntil([this] { return main().firstShowFinished(); }, 10000));
+    // The recording source dialog, made after the first paint with its names, has its texts.
     QWidget* mixer = main().Language().FindWindow("frmStereoMixer");
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(mixer->windowTitle(), "Recording Source");

@@ -113,8 +113,8 @@ protected:
         windows_ = std::make_unique<ProgramWindows>(std::make_unique<mixer::FakeMixerLibraries>(true),
                                                     folder_.path().toStdString(), dataFolder);
         main().show();
-        test_support::SpinUntil([this] { return main().isVisible(); }, 2000);
-        test_support::SpinFor(50);
+        // The first show's steps after the paint make the recording source dialog.
+        EXPECT_TRUE(test_support::SpinUntil([this] { return main().firstShowFinished(); }, 10000));
     }
     TfrmMain& main() { return windows_->frmMain(); }
     TLanguageLoader& loader() { return main().Language(); }
