@@ -48,7 +48,9 @@ protected:
         message_box::SetSink([this](const QString& text) { messages_ << text; });
         windows_ = std::make_unique<ProgramWindows>(nullptr, programFolder_.toStdString());
         windows_->frmMain().show();
-        SpinFor(200);
+        // A take starts once the first show's steps after the paint (the sound server's
+        // sources, the history) are over, as a user's first press would find them.
+        ASSERT_TRUE(SpinUntil([this] { return windows_->frmMain().firstShowFinished(); }, 30000));
     }
     void TearDown() override
     {
