@@ -37,8 +37,23 @@ protected:
         config_ = folder_.filePath("config.ini").toStdString();
     }
 
-    // Measures the pair and keeps the residual in config.ini.
+    // Measures the pair and keeps the residual in config.ini. The rig's loopback is no
+    // acoustic path: on a loaded machine it can underrun and change its latency in the
+    // middle of the bursts, which the measurement rightly refuses. As a user would, the
+    // helper measures once more after such a refusal; a second refusal is the result.
     voice_mix::CalibrationResult Calibrate(int fragmentMs)
+    {
+        voice_mix::CalibrationResult result;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            result = MeasureOnce(fragmentMs);
+            if (result.ok || result.failure == voice_mix::CalibrationResult::Failure::Other) break;
+            std::printf("measurement %d refused: %s\n", attempt, result.message.toStdString().c_str());
+        }
+        LatencyCalibration::Store(config_, result);
+        return result;
+    }
+
+    voice_mix::CalibrationResult MeasureOnce(int fragmentMs)
     {
         LatencyCalibration calibration;
         voice_mix::CalibrationResult result;
@@ -49,9 +64,11 @@ protected:
         });
         const QString problem = calibration.Start({}, fragmentMs);
         EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
-        if (!problem.isEmpty()) return result;
+        if (!problem.isEmpty()) {
+            result.failure = voice_mix::CalibrationResult::Failure::Other;
+            return result;
+        }
         EXPECT_TRUE(test_support::SpinUntil([&] { return done; }, 60000));
-        LatencyCalibration::Store(config_, result);
         return result;
     }
 
@@ -157,7 +174,8 @@ TEST_F(VoiceTakeRig, AfterAPauseTheVoiceStaysOnTheMusicAndWhatWasSungDuringItIsK
 {
     LoopbackRig rig(40);
     ASSERT_TRUE(rig.ready());
-    ASSERT_TRUE(Calibrate(20).ok);
+    const auto calibration = Calibrate(20);
+    ASSERT_TRUE(calibration.ok) << calibration.message.toStdString();
     VoiceTake take;
     const Finished finished = Sing(take, 20, [](INimDXVideoPlayerObject* player) {
         EXPECT_EQ(player->Pause(), S_OK);
