@@ -187,7 +187,10 @@ TEST_F(VoiceTakeRig, AfterAPauseTheVoiceStaysOnTheMusicAndWhatWasSungDuringItIsK
     // Seconds 6 to 16 of the take hold the music after the pause, later by the pause.
     const double alignment = AlignmentMs(take, finished.voice, 6.0, 16.0);
     const double pause = (take.timing().resumptions[0].offsetFrames - take.timing().offsetFrames) / 44100;
-    std::printf("after a pause of %.0f ms: alignment %.2f ms\n", pause * 1000, alignment);
+    std::printf("after a pause of %.0f ms: alignment %.2f ms (offsets %.1f then %.1f frames, resumed at music frame %lld, "
+                "%zu anchors used)\n",
+                pause * 1000, alignment, take.timing().offsetFrames, take.timing().resumptions[0].offsetFrames,
+                static_cast<long long>(take.timing().resumptions[0].musicFrame), take.timing().anchorsUsed);
     EXPECT_GT(pause, 0.2);
     EXPECT_NEAR(alignment, 0.0, 10.0);
     // The take ends with the voice, the pause in it: longer than the song by most of the pause.
