@@ -6,7 +6,7 @@
 #include "UnitLyric.h"
 #include "com_object.h"
 #include "event_loop.h"
-#include "loopback_rig.h"
+#include "speaker_mic_rig.h"
 #include "nim_audio_file_object.h"
 #include "take_controller.h"
 #include "take_fakes.h"
@@ -66,7 +66,7 @@ protected:
         return r;
     }
 
-    voice_mix_test::LoopbackRig rig_{40};
+    voice_mix_test::SpeakerMicRig rig_{40};
     QTemporaryDir home_;
     MemoryWaveInSource source_;
     component_shell::ComObject<CNimAudioRecorderObject>* recorder_ = nullptr;

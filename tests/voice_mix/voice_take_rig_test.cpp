@@ -1,9 +1,9 @@
 // Whole voice takes against a server whose "microphone" hears the speaker through a
-// loopback of known latency: after the calibration the voice in the take's file lines up
+// delay line of known latency: after the calibration the voice in the take's file lines up
 // with the accompaniment, also when the capture's latency differs from the calibration's.
 
 #include "latency_calibration.h"
-#include "loopback_rig.h"
+#include "speaker_mic_rig.h"
 #include "player_fixture.h"
 #include "voice_mix_media.h"
 #include "voice_take.h"
@@ -20,7 +20,7 @@ namespace {
 
 using voice_mix::LatencyCalibration;
 using voice_mix::VoiceTake;
-using voice_mix_test::LoopbackRig;
+using voice_mix_test::SpeakerMicRig;
 
 struct Finished {
     bool done = false;
@@ -37,10 +37,9 @@ protected:
         config_ = folder_.filePath("config.ini").toStdString();
     }
 
-    // Measures the pair and keeps the residual in config.ini. The rig's loopback is no
-    // acoustic path: on a loaded machine it can underrun and change its latency in the
-    // middle of the bursts, which the measurement rightly refuses. As a user would, the
-    // helper measures once more after such a refusal; a second refusal is the result.
+    // Measures the pair and keeps the residual in config.ini. As a user would press the
+    // button again, a refused measurement is printed and made once more; a second refusal
+    // is the result.
     voice_mix::CalibrationResult Calibrate(int fragmentMs)
     {
         voice_mix::CalibrationResult result;
@@ -132,9 +131,9 @@ protected:
         return voice_mix_test::LagOf(reference, v, from, to).frames - voice_mix_test::LagOf(reference, m, from, to).frames;
     }
 
-    void ExpectAligned(int loopbackMs, int calibrationFragmentMs, int takeFragmentMs)
+    void ExpectAligned(int delayMs, int calibrationFragmentMs, int takeFragmentMs)
     {
-        LoopbackRig rig(loopbackMs);
+        SpeakerMicRig rig(delayMs);
         ASSERT_TRUE(rig.ready());
         const auto calibration = Calibrate(calibrationFragmentMs);
         ASSERT_TRUE(calibration.ok) << calibration.message.toStdString();
@@ -148,7 +147,7 @@ protected:
         EXPECT_NEAR(take.settings().residualMs, calibration.residualMs, 0.001);
 
         const double alignment = AlignmentMs(take, finished.voice);
-        std::printf("loopback %d ms: residual %.2f ms (spread %.2f), drift %.1f ppm, alignment %.2f ms\n", loopbackMs,
+        std::printf("delay %d ms: residual %.2f ms (spread %.2f), drift %.1f ppm, alignment %.2f ms\n", delayMs,
                     calibration.residualMs, calibration.spreadMs, take.timing().ppm(), alignment);
         EXPECT_NEAR(alignment, 0.0, 10.0);
 
@@ -163,16 +162,16 @@ protected:
     std::string config_;
 };
 
-TEST_F(VoiceTakeRig, VoiceLinesUpWithTheMusicAtA40msLoopbackWithAnotherCaptureLatencyThanTheCalibrations)
+TEST_F(VoiceTakeRig, VoiceLinesUpWithTheMusicAtA40msDelayWithAnotherCaptureLatencyThanTheCalibrations)
 {
     ExpectAligned(40, 20, 100);
 }
 
-TEST_F(VoiceTakeRig, VoiceLinesUpWithTheMusicAtA150msLoopback) { ExpectAligned(150, 20, 20); }
+TEST_F(VoiceTakeRig, VoiceLinesUpWithTheMusicAtA150msDelay) { ExpectAligned(150, 20, 20); }
 
 TEST_F(VoiceTakeRig, AfterAPauseTheVoiceStaysOnTheMusicAndWhatWasSungDuringItIsKept)
 {
-    LoopbackRig rig(40);
+    SpeakerMicRig rig(40);
     ASSERT_TRUE(rig.ready());
     const auto calibration = Calibrate(20);
     ASSERT_TRUE(calibration.ok) << calibration.message.toStdString();
@@ -199,7 +198,7 @@ TEST_F(VoiceTakeRig, AfterAPauseTheVoiceStaysOnTheMusicAndWhatWasSungDuringItIsK
 
 TEST_F(VoiceTakeRig, AServerKilledMidTakeKeepsTheVoiceTrackAndTheMixMadeOfIt)
 {
-    LoopbackRig rig(40);
+    SpeakerMicRig rig(40);
     ASSERT_TRUE(rig.ready());
     VoiceTake take;
     const Finished finished = Sing(take, 20, [&](INimDXVideoPlayerObject*) { kill(rig.server().pid(), SIGKILL); });
@@ -213,7 +212,7 @@ TEST_F(VoiceTakeRig, AServerKilledMidTakeKeepsTheVoiceTrackAndTheMixMadeOfIt)
 
 TEST_F(VoiceTakeRig, HearingTheVoiceLoadsOneLoopbackForTheTakeAndALeftoverGoesAtTheNextStart)
 {
-    LoopbackRig rig(40);
+    SpeakerMicRig rig(40);
     ASSERT_TRUE(rig.ready());
     auto loaded = [](const char* what, int count) {
         return media_tools::Run(QStringLiteral("test \"$(pactl list modules short | grep -c '%1')\" = %2").arg(what).arg(count));
@@ -233,7 +232,7 @@ TEST_F(VoiceTakeRig, HearingTheVoiceLoadsOneLoopbackForTheTakeAndALeftoverGoesAt
     EXPECT_TRUE(loaded("chorvane.voice_monitor", 2));
     EXPECT_EQ(voice_mix::MonitorLoopback::UnloadLeftovers(), 1);
     EXPECT_TRUE(loaded("chorvane.voice_monitor", 1));
-    EXPECT_TRUE(loaded("module-loopback", 2));  // the running one and the rig's own, not ours
+    EXPECT_TRUE(loaded("module-loopback", 1));  // the running one
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "UnitMain.h"
 #include "UnitStereoMixer.h"
 #include "event_loop.h"
-#include "loopback_rig.h"
+#include "speaker_mic_rig.h"
 #include "message_box.h"
 #include "profile.h"
 #include "program_messages.h"
@@ -63,7 +63,7 @@ protected:
         return int(QString::fromUtf8(pactl.readAllStandardOutput()).count(QStringLiteral("module-loopback")));
     }
 
-    voice_mix_test::LoopbackRig rig_{40};
+    voice_mix_test::SpeakerMicRig rig_{40};
     QTemporaryDir home_;
     test_support::ScopedEnv homeEnv_{"HOME", home_.path().toStdString()};
     test_support::ScopedEnv xdgEnv_{"XDG_CONFIG_HOME", (home_.path() + "/xdg").toStdString()};
@@ -96,7 +96,7 @@ TEST_F(VoiceUiServer, TheEntryChosenInTheDialogRecordsTheNextTakeWhoseListenBack
     EXPECT_TRUE(choice.enabled);
     EXPECT_EQ(choice.source, "mic");
     EXPECT_TRUE(choice.hearVoice);
-    ASSERT_EQ(Loopbacks(), 1) << "the rig's own";
+    ASSERT_EQ(Loopbacks(), 0);
 
     EXPECT_EQ(main.findChild<TfrmListenBack*>(), nullptr) << "no listen-back window before a take";
     // The window comes at the take's end and plays the mix while it is being made.
@@ -119,10 +119,10 @@ TEST_F(VoiceUiServer, TheEntryChosenInTheDialogRecordsTheNextTakeWhoseListenBack
     const QString output = main.takeOutput();
     const QString voice = voice_mix::VoiceTake::VoicePath(output);
     EXPECT_TRUE(QFile::exists(voice)) << "the take's request carried the voice source";
-    EXPECT_EQ(Loopbacks(), 2) << "the microphone is heard while singing";
+    EXPECT_EQ(Loopbacks(), 1) << "the microphone is heard while singing";
     EXPECT_FALSE(sources.PanelVoiceSource->ButtonMeasureLatency->isEnabled()) << "no test sound in a take";
     ASSERT_TRUE(SpinUntil([&] { return main.takeState() == 0; }, 60000));
-    EXPECT_EQ(Loopbacks(), 1);
+    EXPECT_EQ(Loopbacks(), 0);
     EXPECT_TRUE(sources.PanelVoiceSource->ButtonMeasureLatency->isEnabled());
     ASSERT_TRUE(SpinUntil([&] { return seen.size() == 2; }, 60000));
     EXPECT_EQ(seen, (QStringList{"mixing shown:1 playing:1", "mixed playing:1"}));
@@ -189,8 +189,7 @@ TEST_F(VoiceUiServer, MeasuringWithADeafMicrophoneStoresNothingAndOneThatHearsTh
     panel.ButtonMeasureLatency->click();
     ASSERT_TRUE(SpinUntil([&] { return !measured.isEmpty(); }, 60000));
     if (!measured[0].startsWith("stored:")) {
-        // The rig's loopback can underrun on a loaded machine and change its latency
-        // during the bursts; as a user would, measure once more.
+        // As a user would after a refusal, measure once more.
         std::printf("first measurement refused: %s\n", measured[0].toStdString().c_str());
         measured.clear();
         messages_.removeLast();

@@ -1,26 +1,26 @@
 #pragma once
 // A sound server standing in for a speaker and a microphone: the output `spk` (the default
-// sink), a bus `micbus` whose monitor is the source `mic`, and a loopback from the
-// speaker's monitor to the bus that takes `latencyMs`: the way sound goes from the
-// speaker to the microphone. `mic` is the server's only source that is not a monitor.
+// sink) is a delay line of `latencyMs` in front of a bus `micbus`, whose monitor is the
+// source `mic`: the way sound goes from the speaker to the microphone. `mic` is the
+// server's only source that is not a monitor. The delay is counted in samples, so it holds
+// however late the server's threads run, as the air between a speaker and a microphone does.
 
 #include "media_tools.h"
 #include "second_server.h"
 
 namespace voice_mix_test {
 
-class LoopbackRig {
+class SpeakerMicRig {
 public:
-    explicit LoopbackRig(int latencyMs)
+    explicit SpeakerMicRig(int latencyMs)
     {
         if (!server_.started()) return;
         ready_ = media_tools::Run(QStringLiteral(
-            "pactl load-module module-null-sink sink_name=spk >/dev/null && "
             "pactl load-module module-null-sink sink_name=micbus >/dev/null && "
+            "pactl load-module module-ladspa-sink sink_name=spk sink_master=micbus plugin=cmt label=delay_5s "
+            "control=%1,1 >/dev/null && "
             "pactl load-module module-remap-source source_name=mic master=micbus.monitor >/dev/null && "
-            "pactl load-module module-loopback source=spk.monitor sink=micbus latency_msec=%1 "
-            "source_dont_move=true sink_dont_move=true >/dev/null && "
-            "pactl set-default-sink spk").arg(latencyMs));
+            "pactl set-default-sink spk").arg(latencyMs / 1000.0));
         // A fresh null sink renders in long blocks until a client asks for a short
         // latency, so its monitor may deliver nothing for a second or two: wait until
         // the microphone delivers a tenth of a second at a take's latency.
