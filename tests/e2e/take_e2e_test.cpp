@@ -231,9 +231,12 @@ TEST_F(TakeTest, StopFromTheDisplayMenuEndsTheTakeWithinAMonitorTick)
     ASSERT_TRUE(media_tools::MakeToneMp3(accompaniment, 30.0, 440, 660));
     TfrmMain& main = windows_->frmMain();
     main.EditKaraokeFile->setText(accompaniment);
+    LONG heard = 0;
+    QObject::connect(&main.take(), &TakeController::positionChanged, [&](LONG position, LONG) { heard = std::max(heard, position); });
     main.ButtonRecord->click();
     ASSERT_EQ(main.takeState(), 1);
-    SpinFor(2500);
+    // Two seconds of the song heard: the capture has delivered them.
+    ASSERT_TRUE(SpinUntil([&] { return heard >= 2; }, 30000));
     ASSERT_EQ(main.takeState(), 1);
     windows_->frmDisplay().PopupMenuStopClick();
     // The next monitor tick ends it.
