@@ -8,6 +8,8 @@
 #include "media_tools.h"
 #include "second_server.h"
 
+#include <QProcess>
+
 namespace voice_mix_test {
 
 class SpeakerMicRig {
@@ -21,17 +23,23 @@ public:
             "control=%1,1 >/dev/null && "
             "pactl load-module module-remap-source source_name=mic master=micbus.monitor >/dev/null && "
             "pactl set-default-sink spk").arg(latencyMs / 1000.0));
-        // A fresh null sink renders in long blocks until a client asks for a short
-        // latency, so its monitor may deliver nothing for a second or two: wait until
-        // the microphone delivers a tenth of a second at a take's latency.
-        ready_ = ready_ && media_tools::Run(QStringLiteral(
-            "timeout 10 parec --device=mic --latency-msec=20 --raw | head -c 17640 >/dev/null"));
+        // A null sink that no client asks for a short latency renders in blocks of two
+        // seconds, and a capture that starts then hears nothing for up to a second: a
+        // microphone delivers at once. A listener at a take's latency keeps the bus at
+        // short blocks for the rig's life; the rig is ready once it hears a tenth of a second.
+        if (!ready_) return;
+        listener_.setStandardOutputFile(QProcess::nullDevice());
+        listener_.start(QStringLiteral("parec"), {QStringLiteral("--device=mic"), QStringLiteral("--latency-msec=20"),
+                                                  QStringLiteral("--raw")});
+        ready_ = listener_.waitForStarted(5000) &&
+                 media_tools::Run(QStringLiteral("timeout 10 parec --device=mic --latency-msec=20 --raw | head -c 17640 >/dev/null"));
     }
     [[nodiscard]] bool ready() const { return ready_; }
     [[nodiscard]] test_support::SecondServer& server() { return server_; }
 
 private:
     test_support::SecondServer server_;
+    QProcess listener_;  // ends before the server
     bool ready_ = false;
 };
 

@@ -81,9 +81,11 @@ protected:
 
 TEST_F(VoiceTakeController, TheVoiceHasItsOwnTrackAndTheMixIsListedOnceItIsInTheTakesFile)
 {
-    // What the speaker plays reaches the microphone through the rig.
+    // What the speaker plays reaches the microphone through the rig: long enough to sound
+    // all through the take, however late the take starts after it (a sanitizer build can
+    // take a second or more).
     const QString heard = QDir(home_.path()).filePath("heard.wav");
-    ASSERT_TRUE(media_tools::Run(QStringLiteral("sox -n -r 44100 -c 2 '%1' synth 3 sine 660 vol 0.5").arg(heard)));
+    ASSERT_TRUE(media_tools::Run(QStringLiteral("sox -n -r 44100 -c 2 '%1' synth 20 sine 660 vol 0.5").arg(heard)));
     media_tools::Start(QStringLiteral("paplay --device=spk '%1'").arg(heard));
 
     take_->StartTake(Request());
@@ -107,7 +109,9 @@ TEST_F(VoiceTakeController, TheVoiceHasItsOwnTrackAndTheMixIsListedOnceItIsInThe
     ASSERT_GT(mixed.seconds(), 0.5);
     const double end = mixed.seconds() - 0.1;
     EXPECT_GT(media_tools::ToneLevel(mixed.left, mixed.rate, 440, 0.1, end), 0.1);   // the music
-    EXPECT_GT(media_tools::ToneLevel(mixed.left, mixed.rate, 660, 0.1, end), 0.02);  // the voice
+    // The voice in both halves: from the start on, not only once the capture got going.
+    EXPECT_GT(media_tools::ToneLevel(mixed.left, mixed.rate, 660, 0.1, end / 2), 0.2);
+    EXPECT_GT(media_tools::ToneLevel(mixed.left, mixed.rate, 660, end / 2, end), 0.2);
     EXPECT_TRUE(QFile::exists(voice));  // kept beside the take
 }
 
